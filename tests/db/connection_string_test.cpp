@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "actions/db_connect.h"
+#include "db/data_source.h"
+#include "support/message_of.h"
 
 namespace kadrum {
 namespace {
@@ -84,6 +86,54 @@ TEST(ConnectionStringParser, QuotesKeysAndSeparatorsAreHandled) {
     } else {
       EXPECT_FALSE(found.has_value()) << c.text;
     }
+  }
+}
+
+// Fault: a mistyped URI was taken as a file path, its password shown in the
+// message, and --create-database made a file of that name.
+TEST(DataSourceForm, ChoosesTheEngineOrRefusesAMistypedUri) {
+  struct Case {
+    std::string source;
+    EngineKind engine;
+    std::string text;  // what the engine gets, or the masked source when refused
+    bool refused;
+  };
+  const auto pg = EngineKind::postgresql;
+  const auto file = EngineKind::sqlite;
+  const Case cases[] = {
+      {"postgresql://anna@h/db", pg, "postgresql://anna@h/db", false},
+      {"PostgreSQL://anna:secret@host/db", pg, "postgresql://anna:secret@host/db", false},
+      {"POSTGRES://h", pg, "postgres://h", false},
+      {"x.db", file, "", false},
+      {"C:\\data\\x.db", file, "", false},
+      {"C:/x.db", file, "", false},
+      {"file:x.db", file, "", false},
+      {"FILE://host/x.db", file, "", false},
+      {" data.db", file, "", false},
+      {"ab:cd", file, "", false},
+      {"sqlite:x.db", file, "", false},
+      {"", file, "", false},
+      {"postgresql:/anna:secret@host/db", file, "postgresql:/anna:***@host/db", true},
+      {"postgresql:anna:secret@127.0.0.1:5432", file, "postgresql:anna:***@127.0.0.1:5432", true},
+      {"postgres:/db", file, "postgres:/db", true},
+      {"  postgresql://anna:secret@h/db", file, "  postgresql://anna:***@h/db", true},
+      {"mysql://anna:p@ss:w@h/db", file, "mysql://anna:***@h/db", true},
+      {"my.sql+x-y:anna@h", file, "my.sql+x-y:anna@h", true},
+      {"ODBC:DSN=lab;PWD=a@b/c", EngineKind::odbc, "ODBC:DSN=lab;PWD=a@b/c", false},
+      {" odbc:DSN=lab;PWD=secret", file, " odbc:***", true},
+  };
+  for (const Case& c : cases) {
+    if (c.refused) {
+      EXPECT_EQ(testing::message_of([&] { data_source_form(c.source); }),
+                "Die Datenquelle '" + c.text + "' wird nicht erkannt: ein PostgreSQL-Server wird "
+                "als postgresql://… oder postgres://… angegeben, eine ODBC-Verbindung als "
+                "odbc:…, eine SQLite-Datenbank als Dateipfad")
+          << c.source;
+      continue;
+    }
+    const DataSourceForm form = data_source_form(c.source);
+    EXPECT_EQ(form.engine, c.engine) << c.source;
+    EXPECT_EQ(form.text, c.text) << c.source;
   }
 }
 
