@@ -92,7 +92,7 @@ TEST(ConnectionStringParser, QuotesKeysAndSeparatorsAreHandled) {
 
 // Fault: a mistyped URI was taken as a file path, its password shown in the
 // message, and --create-database made a file of that name.
-TEST(DataSourceForm, ChoosesTheEngineOrRefusesAMistypedUri) {
+TEST(DataSource, ChoosesTheEngineOrRefusesAMistypedUri) {
   struct Case {
     std::string source;
     EngineKind engine;
@@ -105,14 +105,14 @@ TEST(DataSourceForm, ChoosesTheEngineOrRefusesAMistypedUri) {
       {"postgresql://anna@h/db", pg, "postgresql://anna@h/db", false},
       {"PostgreSQL://anna:secret@host/db", pg, "postgresql://anna:secret@host/db", false},
       {"POSTGRES://h", pg, "postgres://h", false},
-      {"x.db", file, "", false},
-      {"C:\\data\\x.db", file, "", false},
-      {"C:/x.db", file, "", false},
-      {"file:x.db", file, "", false},
-      {"FILE://host/x.db", file, "", false},
-      {" data.db", file, "", false},
-      {"ab:cd", file, "", false},
-      {"sqlite:x.db", file, "", false},
+      {"x.db", file, "x.db", false},
+      {"C:\\data\\x.db", file, "C:\\data\\x.db", false},
+      {"C:/x.db", file, "C:/x.db", false},
+      {"file:x.db", file, "file:x.db", false},
+      {"FILE://host/x.db", file, "FILE://host/x.db", false},
+      {" data.db", file, " data.db", false},
+      {"ab:cd", file, "ab:cd", false},
+      {"sqlite:x.db", file, "sqlite:x.db", false},
       {"", file, "", false},
       {"postgresql:/anna:secret@host/db", file, "postgresql:/anna:***@host/db", true},
       {"postgresql:anna:secret@127.0.0.1:5432", file, "postgresql:anna:***@127.0.0.1:5432", true},
@@ -120,21 +120,23 @@ TEST(DataSourceForm, ChoosesTheEngineOrRefusesAMistypedUri) {
       {"  postgresql://anna:secret@h/db", file, "  postgresql://anna:***@h/db", true},
       {"mysql://anna:p@ss:w@h/db", file, "mysql://anna:***@h/db", true},
       {"my.sql+x-y:anna@h", file, "my.sql+x-y:anna@h", true},
-      {"ODBC:DSN=lab;PWD=a@b/c", EngineKind::odbc, "ODBC:DSN=lab;PWD=a@b/c", false},
+      {"ODBC:DSN=lab;PWD=a@b/c", EngineKind::odbc, "DSN=lab;PWD=a@b/c", false},
       {" odbc:DSN=lab;PWD=secret", file, " odbc:***", true},
   };
   for (const Case& c : cases) {
     if (c.refused) {
-      EXPECT_EQ(testing::message_of([&] { data_source_form(c.source); }),
+      EXPECT_EQ(testing::message_of([&] { read_data_source(c.source); }),
                 "Die Datenquelle '" + c.text + "' wird nicht erkannt: ein PostgreSQL-Server wird "
                 "als postgresql://… oder postgres://… angegeben, eine ODBC-Verbindung als "
                 "odbc:…, eine SQLite-Datenbank als Dateipfad")
           << c.source;
       continue;
     }
-    const DataSourceForm form = data_source_form(c.source);
-    EXPECT_EQ(form.engine, c.engine) << c.source;
-    EXPECT_EQ(form.text, c.text) << c.source;
+    const DataSource source = read_data_source(c.source);
+    EXPECT_EQ(source.engine, c.engine) << c.source;
+    EXPECT_EQ(source.text, c.text) << c.source;
+    EXPECT_EQ(source.shown, shown_data_source(c.source)) << c.source;
+    EXPECT_EQ(connection_data_source(build_connection_string(c.source)).text, c.text) << c.source;
   }
 }
 
@@ -151,6 +153,14 @@ TEST(ShownDataSource, MasksEveryPasswordWhateverTheForm) {
       {" odbc:DSN=lab;PWD=secret", " odbc:***"},
   };
   for (const auto& [source, shown] : cases) EXPECT_EQ(shown_data_source(source), shown) << source;
+  // Fault: a part without "=" hid the password after it.
+  const std::pair<const char*, const char*> odbc[] = {
+      {"Driver=x;foo;PWD=geheim", "Driver=x;foo;PWD=***"},
+      {"PWD = {a;b}}c} ;UID=u", "PWD = *** ;UID=u"},
+      {"Password=\tgeheim \t;pwd=;X=geheim", "Password=\t*** \t;pwd=;X=***"},
+  };
+  for (const auto& [text, shown] : odbc) EXPECT_EQ(masked(text, odbc_passwords(text)), shown);
+  EXPECT_EQ(odbc_setting("DB={a}}b};Database= x \t", "database"), "x");
 }
 
 // Windows opens these through the Access ODBC driver.
